@@ -59,10 +59,12 @@ run init --port 99999
 expect_refused '--port: Value 99999 not in range 1 to 65535 (historian init --help shows how)'
 run init --colour
 expect_refused 'The following argument was not expected: --colour (historian init --help shows how)'
-run init --database 'dbname=plant password=geheim'
-expect_status 2
-expect_err 'use PGPASSWORD or the password file'
-[[ $err != *geheim* ]] || fail "shows the password: $err"
+for text in 'dbname=plant password=geheim' 'postgresql://jo:geheim@db1/plant' 'postgresql://db1/plant?password=geheim'; do
+  run init --database "$text"
+  expect_status 2
+  expect_err 'use PGPASSWORD or the password file'
+  [[ $err != *geheim* ]] || fail "shows the password: $err"
+done
 
 # What each of them is given besides, so that nothing else is missing.
 declare -A arguments=([import]="$data/boiler.csv" [trend]=BOILER.TEMP [spool]=plant.spool)
@@ -108,18 +110,35 @@ done
 completed=$(. "$work/historian.bash"; COMP_WORDS=(historian import --dr) COMP_CWORD=2; _historian; echo "${COMPREPLY[*]}")
 expect_equal "$completed" '--dry-run' 'what --dr completes to'
 
-case='connection by options alone'
-status=0
-env -u PGHOST -u PGPORT -u PGUSER -u PGDATABASE "${program[@]}" alarms --host "$PGHOST" --port "$PGPORT" --user "$PGUSER" \
-  --database "$database" >"$work/out" 2>"$work/err" || status=$?
-out=$(cat "$work/out") err=$(cat "$work/err")
-expect_status 0
-case='connection by a service'
+# connects NAME [ARGUMENT OF env]... -- [OPTION]...: in place of what all runs find in the environment.
+connects() {
+  case="connection by $1"
+  shift
+  local variables=()
+  while [ "$1" != -- ]; do
+    variables+=("$1")
+    shift
+  done
+  status=0
+  env -u PGHOST -u PGPORT -u PGUSER -u PGDATABASE ${variables[@]+"${variables[@]}"} "${program[@]}" alarms "${@:2}" \
+    >"$work/out" 2>"$work/err" || status=$?
+  err=$(cat "$work/err")
+  expect_status 0
+}
 printf '[plant]\nhost=%s\nport=%s\nuser=%s\ndbname=%s\n' "$PGHOST" "$PGPORT" "$PGUSER" "$database" >"$work/service.conf"
+printf '%s:%s:*:%s:%s\n' "$PGHOST" "$PGPORT" "$PGUSER" "$PGPASSWORD" >"$work/passwords"
+chmod 600 "$work/passwords"
+named=(--host "$PGHOST" --port "$PGPORT" --user "$PGUSER" --database "$database")
+connects 'options alone' -- "${named[@]}"
+connects 'keywords' -- --database "host=$PGHOST port=$PGPORT user=$PGUSER dbname=$database"
+connects 'an address' -- --database "postgresql://$PGUSER@$PGHOST:$PGPORT/$database"
+connects 'a service' PGSERVICEFILE="$work/service.conf" PGSERVICE=plant --
+connects 'a password file' -u PGPASSWORD PGPASSFILE="$work/passwords" -- "${named[@]}"
+case='a password file that does not know the server'
 status=0
-env -u PGHOST -u PGPORT -u PGUSER -u PGDATABASE PGSERVICEFILE="$work/service.conf" PGSERVICE=plant "${program[@]}" alarms \
-  >"$work/out" 2>"$work/err" || status=$?
+env -u PGPASSWORD PGPASSFILE=/dev/null "${program[@]}" alarms "${named[@]}" >"$work/out" 2>"$work/err" || status=$?
 err=$(cat "$work/err")
-expect_status 0
+expect_status 1
+expect_err 'no password supplied'
 
 finish 'the tables are made, and misuse is refused in one line'
