@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# historian init and what every subcommand refuses: init.sh PROGRAM
+# historian init, and the refusals of every subcommand: init.sh PROGRAM
 set -euo pipefail
 # shellcheck source=tests/historian/command/program.sh
 . "$(dirname "$0")/program.sh"
@@ -66,7 +66,7 @@ for text in 'dbname=plant password=geheim' 'postgresql://jo:geheim@db1/plant' 'p
   [[ $err != *geheim* ]] || fail "shows the password: $err"
 done
 
-# What each of them is given besides, so that nothing else is missing.
+# Further arguments of each subcommand, so that nothing else is missing.
 declare -A arguments=([import]="$data/boiler.csv" [trend]=BOILER.TEMP [spool]=plant.spool)
 for subcommand in doctor init import export tags trend alarms chunks spool; do
   case="misuse of $subcommand"
@@ -110,7 +110,7 @@ done
 completed=$(. "$work/historian.bash"; COMP_WORDS=(historian import --dr) COMP_CWORD=2; _historian; echo "${COMPREPLY[*]}")
 expect_equal "$completed" '--dry-run' 'what --dr completes to'
 
-# connects NAME [ARGUMENT OF env]... -- [OPTION]...: in place of what all runs find in the environment.
+# connects NAME [ARGUMENT OF env]... -- [OPTION]...: connects with these instead of the usual environment.
 connects() {
   case="connection by $1"
   shift
